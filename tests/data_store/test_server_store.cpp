@@ -334,14 +334,14 @@ private Q_SLOTS:
                     QStringLiteral("select state from pg_stat_activity where pid = ?"), {session});
                 return state.recordCount() == 0 ? QString() : state.valueAt(0, 0).toString();
             };
-            // Waited by the wall clock: under the sanitizer build QTRY gave up before the peer got
-            // there.
+            // Waited for the held COMMIT itself (by the wall clock: under the sanitizer build
+            // QTRY gave up early); between its statements the peer also reads "active".
             QElapsedTimer waited;
             waited.start();
-            while (peerState() != QStringLiteral("idle in transaction") &&
-                   waited.elapsed() < 45000) {
+            while (frozen.heldCommits() == 0 && waited.elapsed() < 45000) {
                 QTest::qWait(100);
             }
+            QCOMPARE(frozen.heldCommits(), 1);
             QCOMPARE(peerState(), QStringLiteral("idle in transaction"));
             clock.start();
             QVERIFY(failsWith([&] { save(3); }, QStringLiteral("另一台电脑正在保存数据")));
@@ -398,23 +398,51 @@ private Q_SLOTS:
         test::TcpProxy open(socket, "0.0.0.0");
         const QString noTls =
             test::TcpProxy::through(env.store.address().server, outside, open.port());
-        QStringList servers{test::TcpProxy::through(env.store.address().server,
-                                                    QStringLiteral("203.0.113.9"), 5432) +
-                            QStringLiteral(" sslmode=prefer")};
+        // The question names the server libpq will reach: a service's host, the hostaddr
+        // (allowed clear text, so asked before any connection is tried).
+        QTemporaryDir services;
+        QFile serviceFile(services.filePath(QStringLiteral("pg_service.conf")));
+        QVERIFY(serviceFile.open(QIODevice::WriteOnly));
+        serviceFile.write("[shop]\nhost=203.0.113.7\nport=5432\ndbname=khgl\nsslmode=prefer\n");
+        serviceFile.close();
+        qputenv("PGSERVICEFILE", QFile::encodeName(serviceFile.fileName()));
+        const auto noServiceFile = qScopeGuard([] { qunsetenv("PGSERVICEFILE"); });
+        QList<std::pair<QString, QString>> servers{
+            {test::TcpProxy::through(env.store.address().server, QStringLiteral("203.0.113.9"),
+                                     5432) +
+                 QStringLiteral(" sslmode=prefer"),
+             QStringLiteral("203.0.113.9")},
+            {QStringLiteral("service=shop"), QStringLiteral("203.0.113.7")},
+            {QStringLiteral("hostaddr=203.0.113.8 dbname=khgl sslmode=prefer"),
+             QStringLiteral("203.0.113.8")}};
         if (!outside.isEmpty()) {
-            servers << noTls;
+            servers.append({noTls, outside});
         }
-        for (const QString& server : servers) {
+        for (const auto& [server, named] : servers) {
             Desk refusing(env, server);
             QVERIFY(!refusing.start());
             QCOMPARE(env.dialogs.messages.back().buttons, Dialogs::Buttons::YesNoDefaultNo);
-            QVERIFY2(env.dialogs.lastText().contains(QStringLiteral("以明文经过网络")),
+            QVERIFY2(env.dialogs.lastText().contains(QStringLiteral("以明文经过网络")) &&
+                         env.dialogs.lastText().contains(named),
                      qPrintable(env.dialogs.lastText()));
             const std::size_t asked = env.dialogs.messages.size();
             QVERIFY(!refusing.start()); // remembered: not asked again
             QCOMPARE(env.dialogs.messages.size(), asked + 1);
             QVERIFY(env.dialogs.lastText().contains(QStringLiteral("以前选择了不这样连接")));
         }
+
+        // A password libpq cannot read (a stray %) is in no message and no log line.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        const auto restoreHandler = qScopeGuard([before] { qInstallMessageHandler(before); });
+        Desk unreadable(env, QStringLiteral("postgresql://khgl:Se%zzcret@203.0.113.9/khgl"));
+        QVERIFY(!unreadable.start());
+        qInstallMessageHandler(before);
+        const QString said = env.dialogs.lastText() + logged.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("数据库服务器地址无效")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("zzcret")), qPrintable(said));
         if (!outside.isEmpty()) {
             Desk agreeing(env, noTls);
             env.dialogs.answerNext(Dialogs::Answer::Yes);
