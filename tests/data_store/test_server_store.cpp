@@ -1,6 +1,7 @@
 // The store on a PostgreSQL server: what only a server can show (several desks at once, a
 // connection that breaks, moving a shop between a file and a server). Runs only where
 // KHGL_TEST_BACKEND=postgresql names a server (the ".pg" ctest cases).
+#include "admin/database_copy.h"
 #include "data_store/data_store.h"
 #include "data_store/database_file.h"
 #include "data_store/schema.h"
@@ -197,6 +198,10 @@ private Q_SLOTS:
         QCOMPARE(row.valueAt(0, 2), QVariant(QStringLiteral("2024-5-6")));
         // "select *" lists the table's columns, not the server's row key.
         QCOMPARE(env.store.select(QStringLiteral("select*from 销售表")).fieldCount(), 7);
+        // Money bound as a double is kept as the amount typed, not the double's 17 digits.
+        env.store.execute(QStringLiteral("update 销售表 set 总金额 = ?"), {QVariant(52.77)});
+        QCOMPARE(env.store.select(QStringLiteral("select 总金额::text from 销售表")).valueAt(0, 0),
+                 QVariant(QStringLiteral("52.77")));
     }
 
     // Two desks (two processes) save 500 sales each at once: all 1,000 rows arrive and
@@ -334,14 +339,14 @@ private Q_SLOTS:
                     QStringLiteral("select state from pg_stat_activity where pid = ?"), {session});
                 return state.recordCount() == 0 ? QString() : state.valueAt(0, 0).toString();
             };
-            // Waited by the wall clock: under the sanitizer build QTRY gave up before the peer got
-            // there.
+            // Waited for the held COMMIT itself (by the wall clock: under the sanitizer build
+            // QTRY gave up early); between its statements the peer also reads "active".
             QElapsedTimer waited;
             waited.start();
-            while (peerState() != QStringLiteral("idle in transaction") &&
-                   waited.elapsed() < 45000) {
+            while (frozen.heldCommits() == 0 && waited.elapsed() < 45000) {
                 QTest::qWait(100);
             }
+            QCOMPARE(frozen.heldCommits(), 1);
             QCOMPARE(peerState(), QStringLiteral("idle in transaction"));
             clock.start();
             QVERIFY(failsWith([&] { save(3); }, QStringLiteral("另一台电脑正在保存数据")));
@@ -398,29 +403,161 @@ private Q_SLOTS:
         test::TcpProxy open(socket, "0.0.0.0");
         const QString noTls =
             test::TcpProxy::through(env.store.address().server, outside, open.port());
-        QStringList servers{test::TcpProxy::through(env.store.address().server,
-                                                    QStringLiteral("203.0.113.9"), 5432) +
-                            QStringLiteral(" sslmode=prefer")};
+        // The question names the server libpq will reach: a service's host, the hostaddr
+        // (allowed clear text, so asked before any connection is tried).
+        QTemporaryDir services;
+        QFile serviceFile(services.filePath(QStringLiteral("pg_service.conf")));
+        QVERIFY(serviceFile.open(QIODevice::WriteOnly));
+        serviceFile.write("[shop]\nhost=203.0.113.7\nport=5432\ndbname=khgl\nsslmode=prefer\n");
+        serviceFile.close();
+        qputenv("PGSERVICEFILE", QFile::encodeName(serviceFile.fileName()));
+        const auto noServiceFile = qScopeGuard([] { qunsetenv("PGSERVICEFILE"); });
+        QList<std::pair<QString, QString>> servers{
+            {test::TcpProxy::through(env.store.address().server, QStringLiteral("203.0.113.9"),
+                                     5432) +
+                 QStringLiteral(" sslmode=prefer"),
+             QStringLiteral("203.0.113.9")},
+            {QStringLiteral("service=shop"), QStringLiteral("203.0.113.7")},
+            {QStringLiteral("hostaddr=203.0.113.8 dbname=khgl sslmode=prefer"),
+             QStringLiteral("203.0.113.8")}};
         if (!outside.isEmpty()) {
-            servers << noTls;
+            servers.append({noTls, outside});
         }
-        for (const QString& server : servers) {
+        for (const auto& [server, named] : servers) {
             Desk refusing(env, server);
             QVERIFY(!refusing.start());
             QCOMPARE(env.dialogs.messages.back().buttons, Dialogs::Buttons::YesNoDefaultNo);
-            QVERIFY2(env.dialogs.lastText().contains(QStringLiteral("以明文经过网络")),
+            QVERIFY2(env.dialogs.lastText().contains(QStringLiteral("以明文经过网络")) &&
+                         env.dialogs.lastText().contains(named),
                      qPrintable(env.dialogs.lastText()));
             const std::size_t asked = env.dialogs.messages.size();
             QVERIFY(!refusing.start()); // remembered: not asked again
             QCOMPARE(env.dialogs.messages.size(), asked + 1);
             QVERIFY(env.dialogs.lastText().contains(QStringLiteral("以前选择了不这样连接")));
         }
+
+        // A password libpq cannot read (a stray %) is in no message and no log line.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        const auto restoreHandler = qScopeGuard([before] { qInstallMessageHandler(before); });
+        Desk unreadable(env, QStringLiteral("postgresql://khgl:Se%zzcret@203.0.113.9/khgl"));
+        QVERIFY(!unreadable.start());
+        qInstallMessageHandler(before);
+        const QString said = env.dialogs.lastText() + logged.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("数据库服务器地址无效")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("zzcret")), qPrintable(said));
         if (!outside.isEmpty()) {
             Desk agreeing(env, noTls);
             env.dialogs.answerNext(Dialogs::Answer::Yes);
             QVERIFY(agreeing.start());
             QVERIFY(agreeing.store.isOpen());
         }
+    }
+
+    // The kept figures stay exact beside a writer that takes none of the program's locks (an
+    // import's recount waits for it), and a desk older than the server's objects is refused
+    // without touching them.
+    void figuresBesideOtherWritersAndNewerServers()
+    {
+        TestEnv env;
+        goods::appendRecord(env.store, goods::GoodsTable::Sales, sale(1));
+        ServerConnection outside(env.store.address().server);
+        outside.run(QStringLiteral("begin"));
+        outside.run(QStringLiteral("insert into 销售表 (名称, 总金额) select '外来', 1 from "
+                                   "generate_series(1, 5)"));
+        std::vector<goods::GoodsEntry> imported;
+        for (int i = 0; i < 10; ++i) {
+            imported.push_back(sale(i));
+        }
+        const std::unique_ptr<QThread> import(QThread::create(
+            [&] { goods::appendRecords(env.store, goods::GoodsTable::Sales, imported); }));
+        import->start();
+        ServerConnection watcher(env.store.address().server);
+        QElapsedTimer waited;
+        waited.start();
+        while (watcher.run(QStringLiteral("select count(*) from pg_stat_activity where "
+                                          "wait_event_type = 'Lock' and datname = "
+                                          "current_database()"))
+                       .value(0, 0)
+                       .toLongLong() == 0 &&
+               waited.elapsed() < 30000) {
+            QTest::qWait(50);
+        }
+        outside.run(QStringLiteral("commit"));
+        QVERIFY(import->wait(30000));
+        QCOMPARE(env.store.keptFigures(QStringLiteral("销售表"))->rows, 16);
+        QCOMPARE(env.countOnDisk(QStringLiteral("销售表")), 16);
+
+        outside.run(QStringLiteral("comment on schema khgl_own is 'version 99'"));
+        Desk older(env, env.store.address().server);
+        QVERIFY(failsWith([&] { older.store.open(); }, QStringLiteral("请先更新")));
+        QCOMPARE(outside
+                     .run(QStringLiteral(
+                         "select obj_description(to_regnamespace('khgl_own'), 'pg_namespace')"))
+                     .value(0, 0)
+                     .toString(),
+                 QStringLiteral("version 99"));
+    }
+
+    // A restore and a migrate whose COMMIT or its reply is lost say what the server did: the
+    // reply lost, they report success and the rows are there; the COMMIT lost, nothing.
+    void loadsTellTheirCommit_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<test::TcpProxy::Mode>("mode");
+        QTest::addColumn<bool>("committed");
+        using Mode = test::TcpProxy::Mode;
+        QTest::newRow("restore, reply lost") << true << Mode::DropCommitReplyAfterCopy << true;
+        QTest::newRow("restore, commit lost") << true << Mode::DropCommitAfterCopy << false;
+        QTest::newRow("migrate, reply lost") << false << Mode::DropCommitReplyAfterCopy << true;
+        QTest::newRow("migrate, commit lost") << false << Mode::DropCommitAfterCopy << false;
+    }
+    void loadsTellTheirCommit()
+    {
+        QFETCH(bool, restore);
+        QFETCH(test::TcpProxy::Mode, mode);
+        QFETCH(bool, committed);
+        TestEnv env;
+        fillShop(env.store);
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(QStringLiteral("备份卡.dat"));
+        database_file::snapshot(env.store, backup);
+        const QList<QStringList> wanted = allRows(env.store, QStringLiteral("客户表"));
+        test::TcpProxy proxy(test::TcpProxy::testServerSocket());
+        QString server = test::TcpProxy::through(env.store.address().server,
+                                                 QStringLiteral("127.0.0.1"), proxy.port());
+        if (restore) {
+            env.store.execute(QStringLiteral("delete from 客户表"));
+        } else {
+            static int made = 0;
+            const QString database = QStringLiteral("khgl_migrate_%1_%2")
+                                         .arg(QCoreApplication::applicationPid())
+                                         .arg(++made);
+            ServerConnection(qEnvironmentVariable("KHGL_TEST_PG_URI"))
+                .run(QStringLiteral("create database %1").arg(database));
+            server = ServerConnection::withDatabase(server, database);
+        }
+        proxy.setMode(mode);
+        const auto load = [&] {
+            if (restore) {
+                const auto desk = openStore({dir.path(), server});
+                restoreDatabase(*desk, backup);
+            } else {
+                server_transfer::migrate(backup, server);
+            }
+        };
+        if (committed) {
+            load();
+        } else {
+            QVERIFY(failsWith(load, QStringLiteral("已重新连接并核对：这次操作没有写入任何数据")));
+            proxy.setMode(test::TcpProxy::Mode::Pass);
+            load(); // a retry goes through: nothing of the lost one stands in its way
+        }
+        const auto check = openStore({dir.path(), server});
+        check->open();
+        QCOMPARE(allRows(*check, QStringLiteral("客户表")), wanted);
     }
 
     // A server or network that stops answering in the middle of a backup's or a restore's
